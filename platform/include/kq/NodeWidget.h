@@ -44,9 +44,11 @@ typedef QString NodeID;
 //   Frames are decoded off the GUI thread and shown as they arrive, at the
 //   stream's own size and rate; frameRate() and advanceFrame() do not pace
 //   them. Until the first frame, and whenever the stream fails, statusText()
-//   says why in a line drawn over the picture; a failed stream is retried
-//   with a growing back-off. The password of a URL never appears in a log
-//   line or text of the widget (rtsp://user:***@host/path);
+//   says why in a line drawn over the picture; a failed camera stream is
+//   retried with a growing back-off. Hidden for a few seconds after being
+//   shown, the widget stops its stream and starts it again when shown. The
+//   password of a URL never appears in a log line or text of the widget
+//   (rtsp://user:***@host/path);
 // - otherwise a synthetic test scene at the size of the session's
 //   imageRect(): a gradient background, a grid, shapes that move from frame
 //   to frame, and the frame number and time stamp, so a viewer sees it live.
