@@ -1,16 +1,19 @@
 // configdialogs-demo: the settings of several cameras at once.
 //
-//   configdialogs-demo [--cameras FILE] [--select ID[,ID...]]
+//   configdialogs-demo [--cameras FILE] [--select ID[,ID...]] [--video URL]
 //                      [--screenshot FILE [--tab NAME]]
 #include "CameraSettingsDialog.h"
 #include "MainWindow.h"
 
 #include <kq/NodeDB.h>
+#include <kq/NodeWidget.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QThread>
 
 namespace {
 
@@ -44,7 +47,12 @@ int main(int argc, char** argv)
     const QCommandLineOption tabOption(QStringLiteral("tab"),
         QStringLiteral("Show the settings tab NAME (General, Video, Exposure, Motion, Events, Network)."),
         QStringLiteral("NAME"));
-    parser.addOptions({ camerasOption, selectOption, screenshotOption, tabOption });
+    const QCommandLineOption videoOption(QStringLiteral("video"),
+        QStringLiteral(
+            "Show this video on every camera: an rtsp://, rtsps:// or http(s):// URL (credentials as "
+            "in rtsp://user:password@host/path) or a video file. Save keeps it in the document."),
+        QStringLiteral("URL"));
+    parser.addOptions({ camerasOption, selectOption, videoOption, screenshotOption, tabOption });
     parser.process(app);
 
     QStringList problems;
@@ -60,6 +68,12 @@ int main(int argc, char** argv)
         err() << "Showing the cameras from "
               << (document.isBuiltIn() ? QStringLiteral("the built-in set") : document.sourcePath()) << "."
               << Qt::endl;
+
+    if (parser.isSet(videoOption)) {
+        for (const QString& id : kq::NodeDB::getDB()->nodeIds())
+            kq::NodeDB::getDB()->node(id)->session()->setAttribute(
+                QStringLiteral("video"), parser.value(videoOption));
+    }
 
     demo::MainWindow window(document);
     window.resize(1100, 720);
@@ -85,7 +99,24 @@ int main(int argc, char** argv)
     if (!parser.isSet(screenshotOption))
         return app.exec();
 
-    // Let the layouts settle and the video show a frame or two.
+    // Let the layouts settle and the video show a frame or two; a camera
+    // stream gets a few seconds to connect.
+    QApplication::processEvents();
+    QElapsedTimer waited;
+    waited.start();
+    auto connecting = [&window] {
+        const QList<kq::NodeWidget*> videos = window.findChildren<kq::NodeWidget*>();
+        for (const kq::NodeWidget* video : videos) {
+            if (video->isVisible() && video->currentFrame().isNull() && !video->statusText().isEmpty()
+                && !video->statusText().startsWith(QStringLiteral("No video")))
+                return true;
+        }
+        return false;
+    };
+    while (connecting() && waited.elapsed() < 10000) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
     QApplication::processEvents();
     const QString file = parser.value(screenshotOption);
     if (!window.grab().save(file, "PNG")) {

@@ -20,6 +20,9 @@ class QTimer;
 namespace kq {
 
 class OnScreenDisplay;
+namespace video {
+    class VideoStream;
+}
 
 // Identifier of a node, as the node database knows it.
 typedef QString NodeID;
@@ -28,13 +31,24 @@ typedef QString NodeID;
 // background colour, at the video's frame rate, with an on-screen display on
 // top.
 //
-// Video source. No camera is reachable from this stand-in, so the picture
-// comes from the node's session:
+// Video source. The picture comes from the node's session:
 // - session attribute "video" (a string): the path of an image file (resource
 //   paths allowed). Animated formats (GIF, animated WebP/PNG where Qt reads
 //   them) play through QMovie frame by frame, still images show unchanged.
 //   A file that cannot be read logs a warning and falls back to the scene
 //   below;
+// - when the library is built with GStreamer, "video" may also name a video
+//   file (any container and codec the installed GStreamer decodes; it loops
+//   at its end) or a camera stream: rtsp://, rtsps:// (credentials in the URL
+//   as cameras take them, rtsp://user:password@host/path) or http(s)://.
+//   Frames are decoded off the GUI thread and shown as they arrive, at the
+//   stream's own size and rate; frameRate() and advanceFrame() do not pace
+//   them. Until the first frame, and whenever the stream fails, statusText()
+//   says why in a line drawn over the picture; a failed camera stream is
+//   retried with a growing back-off. Hidden for a few seconds after being
+//   shown, the widget stops its stream and starts it again when shown. The
+//   password of a URL never appears in a log line or text of the widget
+//   (rtsp://user:***@host/path);
 // - otherwise a synthetic test scene at the size of the session's
 //   imageRect(): a gradient background, a grid, shapes that move from frame
 //   to frame, and the frame number and time stamp, so a viewer sees it live.
@@ -127,6 +141,9 @@ public:
     QSize frameSize() const { return m_frame.size(); }
     // Where the frame is drawn, in widget pixels.
     QRect videoRect() const;
+    // Why no live picture shows ("Connecting...", "No video: authentication
+    // failed. Reconnecting in 4 s"), empty while one does.
+    QString statusText() const { return m_status; }
 
 Q_SIGNALS:
     void zoomChanged(kq::NodeID id, int zoom, int x, int y);
@@ -144,6 +161,9 @@ protected:
 
 private:
     void openSource();
+    void openStream(const QString& source);
+    void showStreamFrame();
+    void setStatus(const QString& status);
     void renderScene();
     void setFrame(const QImage& frame);
     void restartTimer();
@@ -172,6 +192,10 @@ private:
     QMovie* m_movie = nullptr;
     QImage m_frame;
     QTimer* m_timer = nullptr;
+    video::VideoStream* m_stream = nullptr;
+    bool m_streamShown = false; // a frame of m_stream is showing
+    int m_timedFrame = -1; // the stream frame whose painting delay was noted
+    QString m_status;
 };
 
 } // namespace kq
