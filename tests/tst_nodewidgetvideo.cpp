@@ -4,26 +4,25 @@
 
 // GLib's headers name a struct member "signals": before Qt's, which defines
 // that word as a keyword.
-#include <gst/gst.h>
-#include <gst/rtsp-server/rtsp-server.h>
+#include "rtsp_testsupport.h"
 
 #include "LogCapture.h"
 #include "gstreamer_testsupport.h"
+#include "mjpeg_testsupport.h"
 
 #include <ConfigDialogs/VideoMotionWindowPane.h>
 
 #include <kq/MemoryConfigSession.h>
 #include <kq/NodeWidget.h>
 
-#include <QBuffer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <thread>
-
 namespace {
+using kqtest::cameraLaunch;
+using kqtest::MjpegServer;
+using kqtest::RtspServer;
+
 const QColor Background(120, 120, 120, 255);
 const QString Password = QStringLiteral("s3cr#t-Pw");
 
@@ -56,6 +55,27 @@ bool showsBars(const QImage& frame, QString* why)
         && blue.blue() > 150;
 }
 
+// The colour bars of the top row as the test source draws them in RGB:
+// white, yellow, cyan, green, magenta, red, blue, at full intensity. Decoded
+// with the wrong colour standard or range, they are off by far more than
+// the encoding's loss.
+const QColor Bars[7] = { QColor(255, 255, 255), QColor(255, 255, 0), QColor(0, 255, 255), QColor(0, 255, 0),
+    QColor(255, 0, 255), QColor(255, 0, 0), QColor(0, 0, 255) };
+
+// The colour at the middle of bar i, a quarter down, of the bars picture
+// drawn over `area` of the image.
+QColor barColour(const QImage& image, const QRectF& area, int i)
+{
+    return image.pixelColor(
+        int(area.left() + (i + 0.5) * area.width() / 7), int(area.top() + area.height() / 4));
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
 kqm::smart<kq::MemoryConfigSession> videoSession(const QString& video, const QSize& size = QSize(320, 240))
 {
     kqm::smart<kq::MemoryConfigSession> session(new kq::MemoryConfigSession(QRectF(QPointF(0, 0), size)));
@@ -63,228 +83,6 @@ kqm::smart<kq::MemoryConfigSession> videoSession(const QString& video, const QSi
     return session;
 }
 
-// An RTSP server on 127.0.0.1 with one stream at /cam, served from its own
-// thread. With a user, it asks for basic authentication.
-class RtspServer {
-public:
-    RtspServer(const QString& launch, const QString& user = QString(), const QString& password = QString())
-        : m_launch(launch)
-        , m_user(user)
-        , m_password(password)
-    {
-    }
-    // Serve over TCP only, as cameras behind firewalls do: a client asking
-    // for UDP is refused.
-    void setTcpOnly(bool on) { m_tcpOnly = on; }
-    ~RtspServer() { stop(); }
-    RtspServer(const RtspServer&) = delete;
-    RtspServer& operator=(const RtspServer&) = delete;
-
-    // Starts on that port, or a free one with 0; false when it cannot bind.
-    bool start(int port = 0)
-    {
-        m_context = g_main_context_new();
-        m_loop = g_main_loop_new(m_context, FALSE);
-        m_server = gst_rtsp_server_new();
-        g_object_set(
-            m_server, "address", "127.0.0.1", "service", QByteArray::number(port).constData(), nullptr);
-        GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(m_server);
-        GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
-        gst_rtsp_media_factory_set_launch(factory, m_launch.toUtf8().constData());
-        gst_rtsp_media_factory_set_shared(factory, TRUE);
-        if (m_tcpOnly)
-            gst_rtsp_media_factory_set_protocols(factory, GST_RTSP_LOWER_TRANS_TCP);
-        g_signal_connect(factory, "media-configure", G_CALLBACK(&RtspServer::onMediaConfigure), this);
-        if (!m_user.isEmpty()) {
-            GstRTSPAuth* auth = gst_rtsp_auth_new();
-            GstRTSPToken* token
-                = gst_rtsp_token_new(GST_RTSP_TOKEN_MEDIA_FACTORY_ROLE, G_TYPE_STRING, "viewer", nullptr);
-            gchar* basic
-                = gst_rtsp_auth_make_basic(m_user.toUtf8().constData(), m_password.toUtf8().constData());
-            gst_rtsp_auth_add_basic(auth, basic, token);
-            g_free(basic);
-            gst_rtsp_token_unref(token);
-            gst_rtsp_server_set_auth(m_server, auth);
-            g_object_unref(auth);
-            gst_rtsp_media_factory_add_role(factory, "viewer", GST_RTSP_PERM_MEDIA_FACTORY_ACCESS,
-                G_TYPE_BOOLEAN, TRUE, GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, G_TYPE_BOOLEAN, TRUE, nullptr);
-        }
-        gst_rtsp_mount_points_add_factory(mounts, "/cam", factory);
-        g_object_unref(mounts);
-        m_source = gst_rtsp_server_attach(m_server, m_context);
-        if (!m_source) {
-            stop();
-            return false;
-        }
-        m_port = gst_rtsp_server_get_bound_port(m_server);
-        m_thread = std::thread([this] {
-            g_main_context_push_thread_default(m_context);
-            g_main_loop_run(m_loop);
-            g_main_context_pop_thread_default(m_context);
-        });
-        return true;
-    }
-
-    // Closes every client connection and the listening socket.
-    void stop()
-    {
-        if (m_server)
-            gst_rtsp_server_client_filter(
-                m_server, [](GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REMOVE; },
-                nullptr);
-        if (m_source && m_context) {
-            if (GSource* source = g_main_context_find_source_by_id(m_context, m_source))
-                g_source_destroy(source);
-        }
-        m_source = 0;
-        if (m_thread.joinable()) {
-            g_main_loop_quit(m_loop);
-            m_thread.join();
-        }
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (m_sizeFilter)
-                gst_object_unref(m_sizeFilter);
-            m_sizeFilter = nullptr;
-        }
-        if (m_server)
-            g_object_unref(m_server);
-        m_server = nullptr;
-        if (m_loop)
-            g_main_loop_unref(m_loop);
-        m_loop = nullptr;
-        if (m_context)
-            g_main_context_unref(m_context);
-        m_context = nullptr;
-    }
-
-    int port() const { return m_port; }
-    QString url(const QString& credentials = QString()) const
-    {
-        const QString user = credentials.isEmpty() ? QString() : credentials + QLatin1Char('@');
-        return QStringLiteral("rtsp://") + user + QStringLiteral("127.0.0.1:%1/cam").arg(m_port);
-    }
-
-    // Gives the stream's capsfilter named "size" (if the launch line has
-    // one) new caps: the picture changes resolution mid-stream.
-    bool setSize(int width, int height)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_sizeFilter)
-            return false;
-        GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height", G_TYPE_INT,
-            height, "framerate", GST_TYPE_FRACTION, 15, 1, nullptr);
-        g_object_set(m_sizeFilter, "caps", caps, nullptr);
-        gst_caps_unref(caps);
-        return true;
-    }
-
-private:
-    static void onMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data)
-    {
-        auto* self = static_cast<RtspServer*>(data);
-        GstElement* element = gst_rtsp_media_get_element(media);
-        GstElement* filter = gst_bin_get_by_name(GST_BIN(element), "size");
-        gst_object_unref(element);
-        std::lock_guard<std::mutex> guard(self->m_lock);
-        if (self->m_sizeFilter)
-            gst_object_unref(self->m_sizeFilter);
-        self->m_sizeFilter = filter;
-    }
-
-    QString m_launch;
-    QString m_user;
-    QString m_password;
-    bool m_tcpOnly = false;
-    GMainContext* m_context = nullptr;
-    GMainLoop* m_loop = nullptr;
-    GstRTSPServer* m_server = nullptr;
-    guint m_source = 0;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_lock;
-    GstElement* m_sizeFilter = nullptr;
-};
-
-// An HTTP camera on 127.0.0.1 sending Motion JPEG (multipart/x-mixed-replace)
-// of one colour at 15 frames per second, from the GUI thread's event loop.
-// With a user it answers 401 until the request brings basic credentials.
-class MjpegServer : public QObject {
-public:
-    MjpegServer(const QColor& color, const QByteArray& credentials = QByteArray())
-        : m_credentials(credentials)
-    {
-        QImage image(320, 240, QImage::Format_RGB32);
-        image.fill(color);
-        QBuffer buffer(&m_jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", 95);
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                socket->setParent(this);
-                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
-            }
-        });
-        m_timer.setInterval(66);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            const QByteArray part = "--frame\r\nContent-Type: image/jpeg\r\nContent-Length: "
-                + QByteArray::number(m_jpeg.size()) + "\r\n\r\n" + m_jpeg + "\r\n";
-            for (QTcpSocket* socket : qAsConst(m_streaming))
-                socket->write(part);
-        });
-    }
-
-    bool start()
-    {
-        m_timer.start();
-        return m_server.listen(QHostAddress::LocalHost);
-    }
-    QString url(const QString& credentials = QString()) const
-    {
-        const QString user = credentials.isEmpty() ? QString() : credentials + QLatin1Char('@');
-        return QStringLiteral("http://") + user
-            + QStringLiteral("127.0.0.1:%1/video.mjpg").arg(m_server.serverPort());
-    }
-    int refused = 0;
-
-private:
-    void answer(QTcpSocket* socket)
-    {
-        QByteArray& request = m_requests[socket];
-        request += socket->readAll();
-        if (!request.contains("\r\n\r\n") || m_streaming.contains(socket))
-            return;
-        if (!m_credentials.isEmpty()
-            && !request.contains("Authorization: Basic " + m_credentials.toBase64() + "\r\n")) {
-            ++refused;
-            socket->write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n"
-                          "Content-Length: 0\r\n\r\n");
-            request.clear();
-            return;
-        }
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=frame\r\n"
-                      "Connection: close\r\n\r\n");
-        m_streaming.append(socket);
-    }
-
-    QByteArray m_credentials;
-    QByteArray m_jpeg;
-    QTcpServer m_server;
-    QTimer m_timer;
-    QHash<QTcpSocket*, QByteArray> m_requests;
-    QList<QTcpSocket*> m_streaming;
-};
-
-// A live H.264 stream of the colour bars as cameras send it.
-QString cameraLaunch(int width = 320, int height = 240)
-{
-    return QStringLiteral("( videotestsrc is-live=true pattern=smpte ! capsfilter name=size "
-                          "caps=video/x-raw,width=%1,height=%2,framerate=15/1 ! videoconvert ! "
-                          "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! "
-                          "rtph264pay name=pay0 pt=96 config-interval=-1 )")
-        .arg(width)
-        .arg(height);
-}
 }
 
 class TestNodeWidgetVideo : public QObject {
@@ -295,6 +93,13 @@ private Q_SLOTS:
     void cleanupTestCase();
     void videoFile_data();
     void videoFile();
+    void paintedMatchesCurrentFrame_data();
+    void paintedMatchesCurrentFrame();
+    void zoomedPaintingMatchesCurrentFrame();
+    void unsupportedCodec();
+    void rtspsUntrustedCertificate_data();
+    void rtspsUntrustedCertificate();
+    void rtspsTrustedCertificate();
     void rtspOpen();
     void rtspWithCredentials();
     void rtspTcpOnly();
@@ -309,6 +114,8 @@ private Q_SLOTS:
     void unseenStreamStops();
 
 private:
+    // A 320 x 240 H.264 file of the bars, 8-bit 4:2:0 as cameras send.
+    QString barsFile();
     QTemporaryDir m_dir;
 };
 
@@ -320,25 +127,54 @@ void TestNodeWidgetVideo::initTestCase()
 
 void TestNodeWidgetVideo::cleanupTestCase() { }
 
+QString TestNodeWidgetVideo::barsFile()
+{
+    const QString path = m_dir.filePath(QStringLiteral("bars420.mp4"));
+    QString error;
+    if (!QFile::exists(path)
+        && !kqtest::runPipeline(QStringLiteral("%1 ! videoconvert ! video/x-raw,format=I420 ! x264enc ! h264parse ! mp4mux ! "
+                                               "filesink location=\"%2\"")
+                                    .arg(pattern(20), path),
+            0, &error))
+        qWarning("cannot make %s: %s", qPrintable(path), qPrintable(error));
+    return path;
+}
+
 void TestNodeWidgetVideo::videoFile_data()
 {
+    // What the decoder gives the widget follows the pixel format encoded:
+    // the widget reads 8- and 10-bit YUV itself, and anything else (RGB)
+    // after GStreamer converts it.
+    QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("encoder");
     QTest::addColumn<QString>("file");
-    QTest::newRow("H.264 in MP4") << QStringLiteral("x264enc ! h264parse ! mp4mux")
-                                  << QStringLiteral("bars.mp4");
+    QTest::newRow("H.264 4:2:0 in MP4") << QStringLiteral("I420") << QStringLiteral("x264enc ! h264parse ! mp4mux")
+                                        << QStringLiteral("bars.mp4");
+    QTest::newRow("H.264 10-bit 4:4:4 in MP4")
+        << QStringLiteral("Y444_10LE") << QStringLiteral("x264enc ! h264parse ! mp4mux")
+        << QStringLiteral("bars444.mp4");
     QTest::newRow("H.265 in Matroska")
-        << QStringLiteral("x265enc ! h265parse ! matroskamux") << QStringLiteral("bars.mkv");
-    QTest::newRow("MJPEG in AVI") << QStringLiteral("jpegenc ! avimux") << QStringLiteral("bars.avi");
+        << QStringLiteral("I420") << QStringLiteral("x265enc ! h265parse ! matroskamux") << QStringLiteral("bars.mkv");
+    QTest::newRow("MJPEG 4:2:2 in AVI") << QStringLiteral("Y42B") << QStringLiteral("jpegenc ! avimux")
+                                        << QStringLiteral("bars.avi");
+    QTest::newRow("raw YUY2 in AVI") << QStringLiteral("YUY2") << QStringLiteral("avimux")
+                                     << QStringLiteral("yuy2.avi");
+    QTest::newRow("raw UYVY in AVI") << QStringLiteral("UYVY") << QStringLiteral("avimux")
+                                     << QStringLiteral("uyvy.avi");
+    QTest::newRow("raw RGB in Matroska") << QStringLiteral("RGB") << QStringLiteral("matroskamux")
+                                         << QStringLiteral("rgb.mkv");
 }
 
 void TestNodeWidgetVideo::videoFile()
 {
+    QFETCH(QString, format);
     QFETCH(QString, encoder);
     QFETCH(QString, file);
     const QString path = m_dir.filePath(file);
     QString error;
-    QVERIFY2(kqtest::runPipeline(QStringLiteral("%1 ! videoconvert ! %2 ! filesink location=\"%3\"")
-                                     .arg(pattern(20), encoder, path),
+    QVERIFY2(kqtest::runPipeline(
+                 QStringLiteral("%1 ! videoconvert ! video/x-raw,format=%2 ! %3 ! filesink location=\"%4\"")
+                     .arg(pattern(20), format, encoder, path),
                  0, &error),
         qPrintable(error));
 
@@ -355,6 +191,160 @@ void TestNodeWidgetVideo::videoFile()
     // 20 frames at 30 per second: more than 30 shown means it looped.
     QTRY_VERIFY_WITH_TIMEOUT(w.frameNumber() > 30, 10000);
     QVERIFY2(showsBars(w.currentFrame(), &why), qPrintable(why));
+}
+
+void TestNodeWidgetVideo::paintedMatchesCurrentFrame_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("enlarged") << QSize(560, 420);
+    QTest::newRow("reduced") << QSize(200, 150);
+    QTest::newRow("letterboxed") << QSize(400, 200);
+}
+
+// Painting converts only the pixels shown, at the size shown; currentFrame()
+// converts the whole frame at its own size. Both give the bars' colours.
+void TestNodeWidgetVideo::paintedMatchesCurrentFrame()
+{
+    QFETCH(QSize, size);
+    kq::NodeWidget w(nullptr, kq::NodeWidget::NVM_Fit, Background);
+    w.setDisplayFlags(kq::NodeWidget::DisplayFlags());
+    w.resize(size);
+    w.setSession(videoSession(barsFile()), QStringLiteral("painted"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.frameSize().isEmpty(), 10000);
+    const QImage shot = w.grab().toImage();
+    const QImage frame = w.currentFrame();
+    QCOMPARE(frame.size(), QSize(320, 240));
+    QCOMPARE(w.frameSize(), QSize(320, 240));
+    const QRect video = w.videoRect();
+    QVERIFY(!video.isEmpty());
+    for (int i = 0; i < 7; ++i) {
+        const QColor painted = barColour(shot, video, i);
+        const QColor decoded = barColour(frame, frame.rect(), i);
+        const QString why = QStringLiteral("bar %1: painted %2, frame %3, meant %4")
+                                .arg(i)
+                                .arg(painted.name(), decoded.name(), Bars[i].name());
+        QVERIFY2(near(painted, decoded, 4), qPrintable(why));
+        QVERIFY2(near(decoded, Bars[i], 12), qPrintable(why));
+    }
+    // The letterbox bars keep the background.
+    if (video.left() > 0)
+        QCOMPARE(shot.pixelColor(video.left() / 2, size.height() / 2), Background);
+    if (video.top() > 0)
+        QCOMPARE(shot.pixelColor(size.width() / 2, video.top() / 2), Background);
+    // Asked again without a new frame, currentFrame() gives the same image.
+    QCOMPARE(w.currentFrame(), frame);
+}
+
+void TestNodeWidgetVideo::zoomedPaintingMatchesCurrentFrame()
+{
+    kq::NodeWidget w(nullptr, kq::NodeWidget::NVM_Fit, Background);
+    w.setDisplayFlags(kq::NodeWidget::DisplayFlags());
+    w.resize(320, 240);
+    w.setSession(videoSession(barsFile()), QStringLiteral("zoomed"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.frameSize().isEmpty(), 10000);
+    // Twice as large around the middle: frame pixels 80..240 across fill
+    // the widget.
+    w.setZoom(200, QPoint(160, 120));
+    const QImage shot = w.grab().toImage();
+    const QImage frame = w.currentFrame();
+    QCOMPARE(frame.size(), QSize(320, 240));
+    for (int i = 2; i <= 4; ++i) {
+        const int x = int((i + 0.5) * 320 / 7);
+        const QColor painted = shot.pixelColor((x - 80) * 2, 60);
+        const QColor decoded = frame.pixelColor(x, 90);
+        QVERIFY2(near(painted, decoded, 4),
+            qPrintable(QStringLiteral("bar %1: painted %2, frame %3").arg(i).arg(painted.name(), decoded.name())));
+        QVERIFY2(near(decoded, Bars[i], 12), qPrintable(decoded.name()));
+    }
+}
+
+void TestNodeWidgetVideo::unsupportedCodec()
+{
+    // Dirac in Matroska: the muxer writes it, and no decoder installed here
+    // reads it (the H.264 inside is labelled Dirac, which no decoder gets to
+    // see).
+    GstCaps* dirac = gst_caps_from_string("video/x-dirac");
+    GList* decoders = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_MARGINAL);
+    GList* readers = gst_element_factory_list_filter(decoders, dirac, GST_PAD_SINK, FALSE);
+    const bool decodable = readers != nullptr;
+    gst_plugin_feature_list_free(readers);
+    gst_plugin_feature_list_free(decoders);
+    gst_caps_unref(dirac);
+    if (decodable)
+        QSKIP("A Dirac decoder is installed: this stream is not unsupported here");
+    const QString path = m_dir.filePath(QStringLiteral("dirac.mkv"));
+    QString error;
+    QVERIFY2(kqtest::runPipeline(QStringLiteral("%1 ! videoconvert ! video/x-raw,format=I420 ! x264enc ! capssetter join=false "
+                                                "replace=true caps=\"video/x-dirac,width=(int)320,height=(int)240,"
+                                                "framerate=(fraction)30/1\" ! matroskamux ! filesink location=\"%2\"")
+                                     .arg(pattern(10), path),
+                 0, &error),
+        qPrintable(error));
+    kqtest::LogCapture log;
+    kq::NodeWidget w(nullptr, kq::NodeWidget::NVM_Fit, Background);
+    w.setSession(videoSession(path), QStringLiteral("dirac"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusText(), QStringLiteral("No video: unsupported codec"), 10000);
+    QVERIFY(w.currentFrame().isNull());
+    const QStringList lines = log.lines();
+    QCOMPARE(lines.filter(QStringLiteral("unsupported codec")).size(), 1);
+}
+
+void TestNodeWidgetVideo::rtspsUntrustedCertificate_data()
+{
+    QTest::addColumn<bool>("trustAnother");
+    QTest::newRow("nothing trusted") << false;
+    QTest::newRow("another certificate trusted") << true;
+}
+
+// A camera's self-signed certificate is refused unless the node names it as
+// trusted: never accepted silently.
+void TestNodeWidgetVideo::rtspsUntrustedCertificate()
+{
+    QFETCH(bool, trustAnother);
+    QTemporaryDir camera, other;
+    const QByteArray pem = kqtest::selfSignedCertificate(camera.path());
+    QVERIFY(!pem.isEmpty());
+    QVERIFY(!kqtest::selfSignedCertificate(other.path()).isEmpty());
+    RtspServer server(cameraLaunch(), QStringLiteral("operator"), Password);
+    server.setTls(pem);
+    QVERIFY(server.start());
+    kqtest::LogCapture log;
+    auto session = videoSession(server.url(QStringLiteral("operator:") + Password));
+    if (trustAnother)
+        session->setAttribute(QStringLiteral("videoTrust"), other.filePath(QStringLiteral("certificate.pem")));
+    kq::NodeWidget w(nullptr, kq::NodeWidget::NVM_Fit, Background);
+    w.setSession(session, QStringLiteral("tls"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.statusText().startsWith(QStringLiteral("No video: untrusted certificate")), 15000);
+    QVERIFY2(w.statusText().contains(QStringLiteral("Reconnecting in")), qPrintable(w.statusText()));
+    QVERIFY(w.frameSize().isEmpty());
+    QCOMPARE(w.frameNumber(), 0);
+    const QStringList lines = log.lines();
+    const QString text = lines.join(QLatin1Char('\n'));
+    QCOMPARE(lines.filter(QStringLiteral("untrusted certificate")).size(), 1);
+    QVERIFY2(text.contains(QStringLiteral("rtsps://operator:***@127.0.0.1")), qPrintable(text));
+    QVERIFY2(!text.contains(Password), qPrintable(text));
+}
+
+void TestNodeWidgetVideo::rtspsTrustedCertificate()
+{
+    QTemporaryDir camera;
+    const QByteArray pem = kqtest::selfSignedCertificate(camera.path());
+    QVERIFY(!pem.isEmpty());
+    RtspServer server(cameraLaunch(), QStringLiteral("operator"), Password);
+    server.setTls(pem);
+    QVERIFY(server.start());
+    kqtest::LogCapture log;
+    auto session = videoSession(server.url(QStringLiteral("operator:") + Password));
+    session->setAttribute(QStringLiteral("videoTrust"), camera.filePath(QStringLiteral("certificate.pem")));
+    kq::NodeWidget w(nullptr, kq::NodeWidget::NVM_Fit, Background);
+    w.setSession(session, QStringLiteral("tls"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.frameSize().isEmpty(), 15000);
+    QString why;
+    QVERIFY2(showsBars(w.currentFrame(), &why), qPrintable(why));
+    QVERIFY(w.statusText().isEmpty());
+    const int shown = w.frameNumber();
+    QTRY_VERIFY_WITH_TIMEOUT(w.frameNumber() > shown + 5, 5000);
+    QVERIFY(!log.lines().join(QLatin1Char('\n')).contains(Password));
 }
 
 void TestNodeWidgetVideo::rtspOpen()

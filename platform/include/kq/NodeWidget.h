@@ -48,7 +48,10 @@ typedef QString NodeID;
 //   retried with a growing back-off. Hidden for a few seconds after being
 //   shown, the widget stops its stream and starts it again when shown. The
 //   password of a URL never appears in a log line or text of the widget
-//   (rtsp://user:***@host/path);
+//   (rtsp://user:***@host/path). An rtsps:// camera must present a
+//   certificate the system trusts, or one of those in the PEM file that
+//   session attribute "videoTrust" names (a camera's self-signed
+//   certificate); any other is refused ("untrusted certificate");
 // - otherwise a synthetic test scene at the size of the session's
 //   imageRect(): a gradient background, a grid, shapes that move from frame
 //   to frame, and the frame number and time stamp, so a viewer sees it live.
@@ -137,7 +140,10 @@ public:
     void advanceFrame();
     // Frames shown since the source was set (the first frame is number 0).
     int frameNumber() const { return m_frameNumber; }
-    QImage currentFrame() const { return m_frame; }
+    // The frame shown, at its own size. A video stream's frame is converted
+    // from the decoder's YUV when asked for (once per frame); painting
+    // converts only the pixels it shows.
+    QImage currentFrame() const;
     QSize frameSize() const { return m_frame.size(); }
     // Where the frame is drawn, in widget pixels.
     QRect videoRect() const;
