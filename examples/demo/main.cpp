@@ -50,7 +50,8 @@ int main(int argc, char** argv)
     const QCommandLineOption videoOption(QStringLiteral("video"),
         QStringLiteral(
             "Show this video on every camera: an rtsp://, rtsps:// or http(s):// URL (credentials as "
-            "in rtsp://user:password@host/path) or a video file. Save keeps it in the document."),
+            "in rtsp://user:password@host/path) or a video file, for this run: Save writes each camera's "
+            "own video."),
         QStringLiteral("URL"));
     parser.addOptions({ camerasOption, selectOption, videoOption, screenshotOption, tabOption });
     parser.process(app);
@@ -69,11 +70,8 @@ int main(int argc, char** argv)
               << (document.isBuiltIn() ? QStringLiteral("the built-in set") : document.sourcePath()) << "."
               << Qt::endl;
 
-    if (parser.isSet(videoOption)) {
-        for (const QString& id : kq::NodeDB::getDB()->nodeIds())
-            kq::NodeDB::getDB()->node(id)->session()->setAttribute(
-                QStringLiteral("video"), parser.value(videoOption));
-    }
+    if (parser.isSet(videoOption))
+        document.setVideoOverride(parser.value(videoOption));
 
     demo::MainWindow window(document);
     window.resize(1100, 720);
